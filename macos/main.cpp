@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
   auto executable = locateExecutable();
   if (!executable) fatal(executable.error().message);
 
+  // 3. Relocation out of a locked place.
+
   // 4. The web application must be there.
   std::string resourcesRoot = resolveRoot(executable->dir);
   std::string webApp = webAppDir(resourcesRoot);
@@ -25,7 +27,17 @@ int main(int argc, char** argv) {
     fatal("Λείπει ο φάκελος app μέσα στο Vorkanta Vux.app.");
   }
 
+  // 5. Update.
+
+  // 6. PHP.
+
+  // 7. Device identity and the data directory.
+
   ExitSteps exitSteps;
+
+  // 8. The server, ready to accept connections.
+
+  // 9. The window, until the page or the user closes it.
 
   // 10. Undo what was started, newest first.
   exitSteps.run();
