@@ -8,6 +8,10 @@
 #include "core/files.h"
 #include "core/locations.h"
 #include "core/path.h"
+#include "relocate/relocate.h"
+#include "server/device_identity.h"
+#include "server/php_discovery.h"
+#include "server/server_process.h"
 
 int main(int argc, char** argv) {
   // 1. The command line: launch mode and "noupdate".
@@ -19,6 +23,7 @@ int main(int argc, char** argv) {
   if (!executable) fatal(executable.error().message);
 
   // 3. Relocation out of a locked place.
+  relocateStep(executable->resolved);
 
   // 4. The web application must be there.
   std::string resourcesRoot = resolveRoot(executable->dir);
@@ -30,12 +35,23 @@ int main(int argc, char** argv) {
   // 5. Update.
 
   // 6. PHP.
+  auto php = ensurePHP(resourcesRoot);
+  if (!php) fatal("Δεν βρέθηκε PHP:\n" + php.error().message);
 
   // 7. Device identity and the data directory.
+  std::string deviceId = deviceID();
+  std::string device = deviceName();
+  std::string dataDir = appDataDir();
+  (void)makeDirs(dataDir);
 
   ExitSteps exitSteps;
 
   // 8. The server, ready to accept connections.
+  auto server = startServer({*php, webApp, deviceId, device, dataDir}, exitSteps);
+  if (!server) fatal(server.error().message);
+  if (auto ready = waitReady(*server); !ready) fatal(ready.error().message);
+  std::string baseURL = "http://" + server->listen + "/";
+  (void)baseURL;
 
   // 9. The window, until the page or the user closes it.
 
