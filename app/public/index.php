@@ -1,2 +1,3 @@
 <?php
-echo "Vorkanta Vux";
+// The application starts at the kiosk page; the router serves every page.
+header('Location: /kiosk', true, 302);
