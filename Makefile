@@ -2,10 +2,11 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
 XVFB = xvfb-run -a -s "-screen 0 1920x1080x24"
 
-.PHONY: run test deps build asan-test bench clean
+.PHONY: run test deps build asan-test fuzz bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,6 +29,10 @@ asan-test: deps
 	cmake -S . -B $(ASAN_BUILD) -DVUX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L unit
+
+# Each fuzzer for a bounded time on its corpus in tests/fuzz/corpus.
+fuzz: deps
+	bash scripts/run-fuzz.sh $(FUZZ_SECONDS)
 
 bench: build
 	bash bench/run.sh $(BUILD)

@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libarchive-dev
   php-cli zenity psmisc unzip
   xvfb xauth xdotool x11-utils openssl python3 ca-certificates
+  clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev  # the fuzzers
   unicode-data libicu-dev  # the case-folding table's source, and ICU to check it against
 )
 
