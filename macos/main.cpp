@@ -12,6 +12,7 @@
 #include "server/device_identity.h"
 #include "server/php_discovery.h"
 #include "server/server_process.h"
+#include "update/maybe_update.h"
 
 int main(int argc, char** argv) {
   // 1. The command line: launch mode and "noupdate".
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   }
 
   // 5. Update.
+  if (!options.skipUpdate) updateStep(webApp);
 
   // 6. PHP.
   auto php = ensurePHP(resourcesRoot);
