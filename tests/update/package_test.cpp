@@ -139,6 +139,7 @@ TEST(Package, DownloadFailures) {
   EXPECT_EQ(fs::file_size(f.update + "/VorkantaVux-Mac.zip"), 1000u);
 
   // The update directory cannot be made: the file system's text alone.
+  fs::remove_all(f.tmp / "home/Library/Application Support/Vorkanta Vux");
   putFile(f.tmp / "home/Library/Application Support/Vorkanta Vux", "a file");
   auto blocked = fetchNewBundle({.MacSHA256 = "ab"}, f.updateServer());
   ASSERT_FALSE(blocked);

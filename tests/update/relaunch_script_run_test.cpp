@@ -58,6 +58,12 @@ int runScript(const Layout& layout, bool unprivileged = false) {
   return waitExit(pid, 60);
 }
 
+// What the started launcher recorded, once it has written its line.
+std::string started(const Layout& layout) {
+  eventually(10, [&] { return slurp(layout.marker).ends_with('\n'); });
+  return slurp(layout.marker);
+}
+
 std::string version(const std::string& bundle) {
   return slurp(bundle + "/Contents/Resources/app/VERSION");
 }
@@ -72,8 +78,7 @@ TEST(RelaunchScriptRun, ReplacesTheTargetWhateverItsPathHolds) {
   putFile(layout.paths.alt + "/junk", "old alt");
 
   EXPECT_EQ(runScript(layout), 0);
-  ASSERT_TRUE(eventually(10, [&] { return slurp(layout.marker) != "<missing>"; }));
-  EXPECT_EQ(slurp(layout.marker), layout.paths.dest + "/Contents/MacOS/VorkantaVux\n");
+  EXPECT_EQ(started(layout), layout.paths.dest + "/Contents/MacOS/VorkantaVux\n");
   EXPECT_EQ(version(layout.paths.dest), "1.5.12\n");
   EXPECT_FALSE(fs::exists(layout.paths.stage));
   EXPECT_FALSE(fs::exists(layout.paths.alt));
@@ -121,8 +126,7 @@ TEST(RelaunchScriptRun, TargetThatCannotBeReplacedGivesTheAlternate) {
   ::chmod((layout.paths.dest + "/Contents/Resources/kept").c_str(), 0555);
 
   EXPECT_EQ(runScript(layout, /*unprivileged=*/true), 0);
-  ASSERT_TRUE(eventually(10, [&] { return slurp(layout.marker) != "<missing>"; }));
-  EXPECT_EQ(slurp(layout.marker), layout.paths.alt + "/Contents/MacOS/VorkantaVux\n");
+  EXPECT_EQ(started(layout), layout.paths.alt + "/Contents/MacOS/VorkantaVux\n");
   EXPECT_EQ(version(layout.paths.alt), "1.5.12\n");
   EXPECT_EQ(slurp(layout.paths.dest + "/Contents/Resources/kept/file"), "stays");
   EXPECT_FALSE(fs::exists(layout.paths.dest + "/VorkantaVux.app"));  // not nested inside
