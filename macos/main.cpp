@@ -13,8 +13,13 @@
 #include "server/php_discovery.h"
 #include "server/server_process.h"
 #include "update/maybe_update.h"
+#include "window/shutdown_signals.h"
+#include "window/window_step.h"
 
 int main(int argc, char** argv) {
+  // SIGTERM, SIGINT and SIGHUP end the launcher like closing the window.
+  startShutdownSignals(argv);
+
   // 1. The command line: launch mode and "noupdate".
   LaunchOptions options = readCommandLine(argc, argv);
   (void)options;
@@ -51,11 +56,12 @@ int main(int argc, char** argv) {
   // 8. The server, ready to accept connections.
   auto server = startServer({*php, webApp, deviceId, device, dataDir}, exitSteps);
   if (!server) fatal(server.error().message);
+  noteServerStarted(server->pid);
   if (auto ready = waitReady(*server); !ready) fatal(ready.error().message);
   std::string baseURL = "http://" + server->listen + "/";
-  (void)baseURL;
 
   // 9. The window, until the page or the user closes it.
+  runWindow(options.mode, baseURL, webApp, dataDir, exitSteps);
 
   // 10. Undo what was started, newest first.
   exitSteps.run();

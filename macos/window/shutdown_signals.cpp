@@ -4,6 +4,12 @@
 #include <csignal>
 #include <pthread.h>
 #include <thread>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/auxv.h>
+#endif
+
+extern char** environ;
 
 namespace {
 
@@ -62,7 +68,7 @@ void takeSignals() {
 
 }  // namespace
 
-void startShutdownSignals() {
+void startShutdownSignals(char** argv) {
   if (taker) return;
   sigemptyset(&takenSet);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
@@ -71,7 +77,19 @@ void startShutdownSignals() {
     if (!wakeSignal) wakeSignal = sig;
   }
   if (!wakeSignal) return;
-  ::pthread_sigmask(SIG_BLOCK, &takenSet, nullptr);
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &takenSet, &before);
+  (void)argv;
+#ifdef __linux__
+  bool blockedFromStart = true;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    if (sigismember(&takenSet, sig) && !sigismember(&before, sig)) blockedFromStart = false;
+  }
+  // The same path, words and environment, so the new image cannot tell; if
+  // exec fails, go on with the threads as they are.
+  auto execfn = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (!blockedFromStart && execfn && argv) ::execve(execfn, argv, environ);
+#endif
   taker = new std::thread(takeSignals);
 }
 

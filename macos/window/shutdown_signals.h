@@ -12,10 +12,14 @@
 #include <functional>
 #include <sys/types.h>
 
-// Blocks the three signals in the calling thread, and so in every thread it
-// starts later, then starts the thread that takes them. Call first in main,
-// before anything starts a thread. Does nothing when called again.
-void startShutdownSignals();
+// Blocks the three signals in every thread and starts the thread that takes
+// them. Call first in main, with main's argv: on Linux, libraries loaded with
+// the launcher start threads before main, and a signal those threads do not
+// block would end the process outright, so the launcher first executes
+// itself again with the signals blocked (a blocked mask survives exec, and
+// every thread of the new image inherits it). Does nothing when called
+// again.
+void startShutdownSignals(char** argv);
 
 // The server's process, to be killed should a signal come before the window.
 void noteServerStarted(pid_t server);

@@ -1,17 +1,37 @@
-// Start-up up to a running server, for the signal tests: takes the shutdown
-// signals, starts a stand-in server (sleep 60), prints its pid and waits.
+// Start-up around the shutdown signals, for their tests: takes the signals,
+// starts a stand-in server (sleep 60) and prints its pid. With "window" it
+// then acts as if a window existed: each signal prints "stop", and the line
+// "close" on standard input stops the signal thread ("closed"), after which
+// "exit" ends the probe with status 0.
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
 #include <unistd.h>
 
 #include "platform/command_runner.h"
 #include "window/shutdown_signals.h"
 
-int main() {
-  startShutdownSignals();
+int main(int argc, char** argv) {
+  startShutdownSignals(argv);
   auto server = commandRunner().start({"sleep", {"60"}});
   if (!server) return 3;
   noteServerStarted(*server);
   std::printf("%d\n", static_cast<int>(*server));
   std::fflush(stdout);
-  for (;;) ::pause();
+  if (argc < 2 || std::strcmp(argv[1], "window") != 0) {
+    for (;;) ::pause();
+  }
+  handShutdownTo([] { (void)!::write(1, "stop\n", 5); });
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line == "close") {
+      stopShutdownSignals();
+      std::printf("closed\n");
+      std::fflush(stdout);
+    } else if (line == "exit") {
+      return 0;
+    }
+  }
+  return 4;
 }
