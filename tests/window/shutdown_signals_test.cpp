@@ -91,6 +91,7 @@ TEST(ShutdownSignals, BeforeTheWindowTheServerGoesToo) {
 TEST(ShutdownSignals, WithAWindowEachSignalIsAStopRequest) {
   Probe probe("window");
   ASSERT_GT(probe.server, 0);
+  ASSERT_EQ(probe.line(), "window");
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGTERM}) {
     ::kill(probe.pid, sig);
     EXPECT_EQ(probe.line(), "stop") << sig;

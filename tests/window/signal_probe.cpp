@@ -1,8 +1,8 @@
 // Start-up around the shutdown signals, for their tests: takes the signals,
 // starts a stand-in server (sleep 60) and prints its pid. With "window" it
-// then acts as if a window existed: each signal prints "stop", and the line
-// "close" on standard input stops the signal thread ("closed"), after which
-// "exit" ends the probe with status 0.
+// then acts as if a window existed and says "window": each signal prints
+// "stop", and the line "close" on standard input stops the signal thread
+// ("closed"), after which "exit" ends the probe with status 0.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     for (;;) ::pause();
   }
   handShutdownTo([] { (void)!::write(1, "stop\n", 5); });
+  std::printf("window\n");
+  std::fflush(stdout);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line == "close") {
