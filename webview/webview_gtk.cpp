@@ -217,14 +217,6 @@ void onWindowDestroyed(GtkWidget*, gpointer data) {
   if (win->ownsWindow && --ownWindowsOpen == 0) requestStop();
 }
 
-gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
-  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
-    webkit_permission_request_allow(request);
-    return TRUE;
-  }
-  return FALSE;  // WebKit's default: denied
-}
-
 void releaseScripts(Window& win) {
   for (auto& [name, binding] : win.bindings) webkit_user_script_unref(binding.script);
   win.bindings.clear();
@@ -316,7 +308,6 @@ webview_t webview_create(int debug, void* window) {
   webkit_settings_set_enable_fullscreen(settings, TRUE);
 
   auto data = reinterpret_cast<gpointer>(win->handle);
-  win->viewSignals.push_back(g_signal_connect(win->view, "permission-request", G_CALLBACK(onPermissionRequest), nullptr));
   win->viewSignals.push_back(g_signal_connect(win->view, "destroy", G_CALLBACK(onViewDestroyed), data));
   win->windowSignals.push_back(g_signal_connect(win->window, "destroy", G_CALLBACK(onWindowDestroyed), data));
   if (win->ownsWindow) {

@@ -95,8 +95,11 @@ TEST(WebviewBind, TheResultIsParsedAsJsonAndNeverRunAsScript) {
   webview_bind(page.w(), "give", &CallLog::record, &give);
   webview_set_html(page.w(), R"(<script>
     give().then(function (v) { report([v, typeof window.hacked]); });
+    // Only a JSON parser makes "__proto__" an own key; a script would set
+    // the object's prototype with it.
+    give().then(function (v) { report([Object.keys(v), v.polluted === undefined]); });
   </script>)");
-  ASSERT_TRUE(pumpUntil(20, [&] { return give.calls.size() == 1; }));
+  ASSERT_TRUE(pumpUntil(20, [&] { return give.calls.size() == 2; }));
   const char* id = give.calls[0].id.c_str();
 
   // Not JSON: refused, and the call stays open for a proper answer.
@@ -108,6 +111,11 @@ TEST(WebviewBind, TheResultIsParsedAsJsonAndNeverRunAsScript) {
   ASSERT_EQ(webview_return(page.w(), id, 0, sneaky.c_str()), WEBVIEW_ERROR_OK);
   ASSERT_TRUE(page.waitReports(1));
   EXPECT_EQ(page.report(0), json::array({json::parse(sneaky), "undefined"}));
+
+  ASSERT_EQ(webview_return(page.w(), give.calls[1].id.c_str(), 0, R"({"__proto__": {"polluted": true}})"),
+            WEBVIEW_ERROR_OK);
+  ASSERT_TRUE(page.waitReports(2));
+  EXPECT_EQ(page.report(1), json::parse(R"([["__proto__"], true])"));
 }
 
 TEST(WebviewBind, NamesAreTextNotCode) {

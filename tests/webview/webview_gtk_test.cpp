@@ -49,6 +49,22 @@ WebKitSettings* settingsOf(webview_t w) {
   return webkit_web_view_get_settings(view);
 }
 
+// The file chooser would try to save its settings through dconf, which has
+// no session bus here.
+const bool memorySettings = setenv("GSETTINGS_BACKEND", "memory", 1) == 0;
+
+GtkFileChooser* openFileChooser() {
+  GtkFileChooser* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* it = toplevels; it; it = it->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_mapped(GTK_WIDGET(it->data))) {
+      found = GTK_FILE_CHOOSER(it->data);
+    }
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
 bool xWindowExists(unsigned long xid) {
   int status = -1;
   runTool({"xwininfo", "-id", std::to_string(xid)}, &status);
@@ -179,6 +195,98 @@ TEST(Webview, DestroyTakesTheWindowOffTheScreenAtOnce) {
   EXPECT_EQ(webview_get_window(w), nullptr);
   EXPECT_EQ(webview_set_title(w, "x"), WEBVIEW_ERROR_INVALID_ARGUMENT);
   EXPECT_EQ(webview_run(w), WEBVIEW_ERROR_INVALID_ARGUMENT);
+}
+
+TEST(Webview, AFileInputOpensTheSystemChooser) {
+  ASSERT_TRUE(memorySettings);
+  struct Case {
+    const char* input;
+    std::vector<std::string> choose;  // none: cancel
+    const char* reported;
+  } cases[] = {
+      {"<input type=file id=f>", {}, R"(["cancel", 0])"},
+      {"<input type=file id=f>", {"a.jpg"}, R"(["change", ["a.jpg"]])"},
+      {"<input type=file id=f multiple>", {"a.jpg", "b.png"}, R"(["change", ["a.jpg", "b.png"]])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reported);
+    PageWindow page;
+    webview_set_size(page.w(), 600, 400, WEBVIEW_HINT_NONE);
+    ASSERT_TRUE(page.load(std::string("<style>input { position: fixed; inset: 0; width: 100%; height: 100%; }</style>") +
+                          c.input + R"(<script>
+      f.addEventListener('cancel', function () { report(['cancel', f.files.length]); });
+      f.addEventListener('change', function () {
+        report(['change', Array.from(f.files).map(function (x) { return x.name; }).sort()]);
+      });
+      report('ready');
+    </script>)"));
+    // A real click: pages may open the chooser only on a user's gesture.
+    int status = -1;
+    runTool({"xdotool", "mousemove", "--window", std::to_string(xWindowOf(page.w())), "300", "200", "click", "1"},
+            &status);
+    ASSERT_EQ(status, 0);
+    GtkFileChooser* chooser = nullptr;
+    ASSERT_TRUE(pumpUntil(20, [&] { return (chooser = openFileChooser()) != nullptr; }));
+    EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
+    EXPECT_EQ(gtk_file_chooser_get_select_multiple(chooser), c.choose.size() > 1);
+
+    if (c.choose.empty()) {
+      gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    } else {
+      // The folder holds exactly the files to choose.
+      TempDir folder;
+      for (const auto& name : c.choose) putFile(folder / name, name);
+      gtk_file_chooser_set_current_folder(chooser, folder.path().c_str());
+      // Selecting works once the folder has loaded, when its files show.
+      ASSERT_TRUE(pumpUntil(10, [&] {
+        gtk_file_chooser_select_filename(chooser, (folder / c.choose[0]).c_str());
+        GSList* shown = gtk_file_chooser_get_filenames(chooser);
+        bool loaded = shown != nullptr;
+        g_slist_free_full(shown, g_free);
+        return loaded;
+      }));
+      ASSERT_TRUE(pumpUntil(10, [&] {
+        gtk_file_chooser_select_all(chooser);
+        GSList* chosen = gtk_file_chooser_get_filenames(chooser);
+        size_t count = g_slist_length(chosen);
+        g_slist_free_full(chosen, g_free);
+        return count == c.choose.size();
+      }));
+      gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    }
+    ASSERT_TRUE(page.waitReports(2));
+    EXPECT_EQ(page.report(1), json::parse(c.reported));
+  }
+}
+
+TEST(Webview, PagesMayCopyAndPaste) {
+  TempDir site;
+  // Served from the loopback address, the page is a secure context and has
+  // the asynchronous clipboard too.
+  putFile(site / "clip.html", R"(<meta charset="utf-8"><textarea id=t></textarea><textarea id=u></textarea><script>
+      t.value = 'από τη σελίδα';
+      t.select();
+      report(document.execCommand('copy'));
+    </script>)");
+  HttpServer server(site.path());
+  ASSERT_TRUE(server.ok());
+  PageWindow page;
+  webview_navigate(page.w(), server.url("clip.html").c_str());
+  ASSERT_TRUE(page.waitReports(1));
+  EXPECT_EQ(page.report(0), true);
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gchar* copied = gtk_clipboard_wait_for_text(clipboard);
+  EXPECT_STREQ(copied, "από τη σελίδα");
+  g_free(copied);
+
+  gtk_clipboard_set_text(clipboard, "from the user", -1);
+  webview_eval(page.w(), R"(
+      u.focus();
+      var pasted = document.execCommand('paste');
+      navigator.clipboard.readText().then(function (text) { report([pasted, u.value, text]); },
+                                          function (e) { report(String(e)); });)");
+  ASSERT_TRUE(page.waitReports(2));
+  EXPECT_EQ(page.report(1), json::parse(R"([true, "from the user", "from the user"])"));
 }
 
 TEST(Webview, InitRunsBeforeEachDocumentAndEvalInTheCurrentOne) {
