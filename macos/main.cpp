@@ -18,7 +18,7 @@
 
 int main(int argc, char** argv) {
   // SIGTERM, SIGINT and SIGHUP end the launcher like closing the window.
-  startShutdownSignals(argv);
+  startShutdownSignals();
 
   // 1. The command line: launch mode and "noupdate".
   LaunchOptions options = readCommandLine(argc, argv);

@@ -1,15 +1,10 @@
 #include "window/shutdown_signals.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <pthread.h>
 #include <thread>
-#include <unistd.h>
-#ifdef __linux__
-#include <sys/auxv.h>
-#endif
-
-extern char** environ;
 
 namespace {
 
@@ -18,18 +13,19 @@ enum class Phase { starting, window, stopping };
 std::atomic<Phase> phase{Phase::starting};
 std::atomic<pid_t> serverPid{0};
 std::atomic<bool> dying{false};
+// True while the signal thread may be inside stopRequest.
+std::atomic<bool> requesting{false};
 // Written once by the main thread before `phase` becomes window, read only
 // after the signal thread has seen that.
 std::function<void()> stopRequest;
-// Never destroyed: a joinable std::thread at exit() would end the process
-// with std::terminate when a fatal dialog exits while the thread still waits.
-std::thread* taker = nullptr;
 
 // The signals taken, fixed before the thread starts. One that the launcher
 // was started with ignored (nohup, a shell's background job) stays ignored.
 sigset_t takenSet;
-// One of them, sent to the thread itself to wake it for stopping.
-int wakeSignal = 0;
+bool taking = false;
+// The signal thread. It runs until the process ends, so that passing a
+// signal on to it is always safe.
+std::atomic<pthread_t> taker;
 
 bool inheritedIgnored(int sig) {
   struct sigaction current {};
@@ -54,43 +50,52 @@ void takeSignals() {
   for (;;) {
     int sig = 0;
     if (::sigwait(&takenSet, &sig) != 0) continue;
-    switch (phase.load()) {
-      case Phase::starting:
-        endBySignal(sig);
-      case Phase::window:
-        stopRequest();
-        break;
-      case Phase::stopping:
-        return;
-    }
+    if (phase.load() == Phase::starting) endBySignal(sig);
+    // Announced before phase is read again: stopShutdownSignals changes
+    // phase first and reads this second, so one of the two sees the other.
+    requesting = true;
+    if (phase.load() == Phase::window) stopRequest();
+    requesting = false;
+    requesting.notify_all();
   }
+}
+
+// Libraries loaded with the launcher (WebKit's JavaScript engine) start
+// threads before main, which block nothing. The kernel may pick such a
+// thread for a signal meant for the process, and by default the signal
+// would end the process there and then. This handler, run only in such a
+// thread, passes the signal on to the signal thread and does nothing else.
+void passOn(int sig) {
+  int saved = errno;
+  ::pthread_kill(taker.load(), sig);
+  errno = saved;
 }
 
 }  // namespace
 
-void startShutdownSignals(char** argv) {
-  if (taker) return;
+void startShutdownSignals() {
+  if (taking) return;
+  taking = true;
   sigemptyset(&takenSet);
+  bool any = false;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     if (inheritedIgnored(sig)) continue;
     sigaddset(&takenSet, sig);
-    if (!wakeSignal) wakeSignal = sig;
+    any = true;
   }
-  if (!wakeSignal) return;
-  sigset_t before;
-  ::pthread_sigmask(SIG_BLOCK, &takenSet, &before);
-  (void)argv;
-#ifdef __linux__
-  bool blockedFromStart = true;
+  if (!any) return;
+  ::pthread_sigmask(SIG_BLOCK, &takenSet, nullptr);
+  std::thread thread(takeSignals);
+  taker = thread.native_handle();
+  thread.detach();
+
+  struct sigaction pass {};
+  pass.sa_handler = passOn;
+  pass.sa_flags = SA_RESTART;
+  sigfillset(&pass.sa_mask);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    if (sigismember(&takenSet, sig) && !sigismember(&before, sig)) blockedFromStart = false;
+    if (sigismember(&takenSet, sig)) ::sigaction(sig, &pass, nullptr);
   }
-  // The same path, words and environment, so the new image cannot tell; if
-  // exec fails, go on with the threads as they are.
-  auto execfn = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
-  if (!blockedFromStart && execfn && argv) ::execve(execfn, argv, environ);
-#endif
-  taker = new std::thread(takeSignals);
 }
 
 void noteServerStarted(pid_t server) {
@@ -106,8 +111,6 @@ void handShutdownTo(std::function<void()> requestStop) {
 }
 
 void stopShutdownSignals() {
-  if (!taker || !taker->joinable()) return;
   phase = Phase::stopping;
-  ::pthread_kill(taker->native_handle(), wakeSignal);
-  taker->join();
+  requesting.wait(true);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // SIGTERM, SIGINT and SIGHUP end the launcher the way closing the window
 // does, so that the server never outlives it. The signals are blocked in
-// every thread and taken by one thread of their own with sigwait; nothing
-// runs inside a signal handler.
+// every thread and taken by one thread of their own with sigwait. No work is
+// done in a signal handler: threads that libraries start before main block
+// nothing, and all a signal landing there does is pass itself on to that
+// thread.
 //
 // Before a window exists, a signal kills the server (once one has been
 // noted) and ends the process as the signal would have. Once the window
@@ -12,14 +14,10 @@
 #include <functional>
 #include <sys/types.h>
 
-// Blocks the three signals in every thread and starts the thread that takes
-// them. Call first in main, with main's argv: on Linux, libraries loaded with
-// the launcher start threads before main, and a signal those threads do not
-// block would end the process outright, so the launcher first executes
-// itself again with the signals blocked (a blocked mask survives exec, and
-// every thread of the new image inherits it). Does nothing when called
-// again.
-void startShutdownSignals(char** argv);
+// Blocks the three signals in the calling thread, and so in every thread it
+// starts later, and starts the thread that takes them. Call first in main.
+// Does nothing when called again.
+void startShutdownSignals();
 
 // The server's process, to be killed should a signal come before the window.
 void noteServerStarted(pid_t server);
@@ -28,6 +26,6 @@ void noteServerStarted(pid_t server);
 // ending the process.
 void handShutdownTo(std::function<void()> requestStop);
 
-// Ends the signal thread and waits for it; `requestStop` is never called once
-// this has returned, and later signals stay pending until the process ends.
+// Waits for a request in progress; `requestStop` is never called once this
+// has returned, and later signals are taken and dropped.
 void stopShutdownSignals();

@@ -19,6 +19,8 @@ struct Probe {
 
   // With `ignored` set to SIG_IGN, as nohup would.
   explicit Probe(const char* mode = nullptr, int ignored = 0) {
+    // A probe that died must fail the test, not end it on a write.
+    std::signal(SIGPIPE, SIG_IGN);
     int toProbe[2], fromProbe[2];
     if (::pipe(toProbe) != 0 || ::pipe(fromProbe) != 0) return;
     pid = ::fork();
@@ -26,6 +28,7 @@ struct Probe {
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      std::signal(SIGPIPE, SIG_DFL);
       if (ignored) std::signal(ignored, SIG_IGN);
       ::dup2(toProbe[0], 0);
       ::dup2(fromProbe[1], 1);

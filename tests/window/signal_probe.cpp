@@ -7,13 +7,27 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/command_runner.h"
 #include "window/shutdown_signals.h"
 
+namespace {
+
+// Like the libraries the launcher links, a thread started before main, which
+// blocks no signal.
+const bool earlyThread = [] {
+  std::thread([] {
+    for (;;) ::pause();
+  }).detach();
+  return true;
+}();
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  startShutdownSignals(argv);
+  startShutdownSignals();
   auto server = commandRunner().start({"sleep", {"60"}});
   if (!server) return 3;
   noteServerStarted(*server);
