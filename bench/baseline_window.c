@@ -67,7 +67,14 @@ int main(int argc, char **argv) {
 
   gtk_init(&argc, &argv);
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
+  /* The launcher's window takes the screen's size: so does this one, so that
+   * both draw the same number of pixels. */
+  GdkRectangle screen = {0, 0, 1440, 900};
+  GdkMonitor *monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
+  if (!monitor) monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
+  if (monitor) gdk_monitor_get_geometry(monitor, &screen);
+  gtk_window_set_default_size(GTK_WINDOW(window), screen.width, screen.height);
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   GtkWidget *view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);

@@ -16,7 +16,7 @@ import sys
 import tempfile
 import time
 
-build, baseline, trace_so = sys.argv[1:4]
+build, baseline, trace_so = (os.path.abspath(p) for p in sys.argv[1:4])
 runs = int(sys.argv[4]) if len(sys.argv) > 4 else 20
 bundle = os.path.join(build, "VorkantaVux.app")
 launcher = os.path.join(bundle, "Contents/MacOS/VorkantaVux")
@@ -65,7 +65,22 @@ def read_trace(path):
     return marks
 
 
+def port_free(port=8091):
+    import socket
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        s.bind(("127.0.0.1", port))
+        return True
+    except OSError:
+        return False
+    finally:
+        s.close()
+
+
 def one_run(kind):
+    if not wait_for(port_free, 10):
+        raise RuntimeError("port 8091 stays taken: another server is running")
     home = tempfile.mkdtemp(prefix="vux-bench-")
     data = os.path.join(home, "Library/Application Support/Vorkanta Vux/data")
     os.makedirs(data)
@@ -106,7 +121,6 @@ def one_run(kind):
         except ProcessLookupError:
             pass
         proc.wait()
-        subprocess.run(["pkill", "-KILL", "-f", "php -S 127.0.0.1:8091"], check=False)
         shutil.rmtree(home, ignore_errors=True)
         time.sleep(0.2)
 
@@ -131,6 +145,10 @@ result = {
     "baseline": {k: median(baseline_runs, k) for k in
                  ("total_ms", "php_ready_ms", "page_load_ms", "overhead_ms", "peak_rss_kib")},
 }
+# What the launcher adds beyond what any window over the same server needs:
+# its total minus PHP's readiness and the page load, less the same for the
+# baseline (GTK and WebKit start-up, process start).
+result["own_overhead_ms"] = result["launcher"]["overhead_ms"] - result["baseline"]["overhead_ms"]
 result["start_ratio"] = result["launcher"]["total_ms"] / result["baseline"]["total_ms"]
 result["rss_extra_mib"] = (result["launcher"]["peak_rss_kib"] -
                            result["baseline"]["peak_rss_kib"]) / 1024
