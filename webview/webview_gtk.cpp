@@ -227,9 +227,9 @@ void releaseScripts(Window& win) {
 // --- Work from other threads -----------------------------------------------
 
 struct Dispatched {
-  // GLib hands the item over with its own futex-based locks, which thread
-  // checkers do not see; this flag makes the hand-over (and whatever the
-  // caller wrote into `arg` before) visible to them.
+  // GLib hands the item over with its own futex-based locks, which a thread
+  // checker does not always see; this flag makes the hand-over (and what the
+  // caller wrote into `arg` before dispatching) an ordering it can see.
   std::atomic<bool> published{false};
   uintptr_t handle;
   DispatchFn fn;

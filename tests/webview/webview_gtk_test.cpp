@@ -97,6 +97,29 @@ TEST(Webview, CreateShowsAWindowAtOnceWithTheDebugModeAsked) {
   }
 }
 
+TEST(Webview, AWindowOfTheCallersHoldsTheViewAndOutlivesIt) {
+  // A caller with windows of its own has started GTK itself.
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  GtkWidget* button = gtk_button_new();
+  g_object_ref_sink(button);
+  EXPECT_EQ(webview_create(0, button), nullptr) << "only a window can hold the view";
+  g_object_unref(button);
+
+  GtkWidget* own = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  webview_t w = webview_create(0, own);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(webview_get_window(w), own);
+  auto* view = static_cast<GtkWidget*>(webview_get_native_handle(w, WEBVIEW_NATIVE_HANDLE_KIND_UI_WIDGET));
+  EXPECT_EQ(gtk_widget_get_parent(view), own);
+  EXPECT_EQ(webview_set_title(w, "caller's"), WEBVIEW_ERROR_OK);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(own)), "caller's");
+  EXPECT_EQ(webview_destroy(w), WEBVIEW_ERROR_OK);
+  // The view is gone, the caller's window stays the caller's.
+  EXPECT_TRUE(GTK_IS_WINDOW(own));
+  EXPECT_EQ(gtk_bin_get_child(GTK_BIN(own)), nullptr);
+  gtk_widget_destroy(own);
+}
+
 TEST(Webview, TitleAndSizeReachTheWindow) {
   PageWindow page;
   ASSERT_EQ(webview_set_title(page.w(), "Vorkanta Vux — Studio"), WEBVIEW_ERROR_OK);
