@@ -5,8 +5,9 @@
 // Prints "<seconds> <peak RSS KiB>" for the process.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
-#include <sys/resource.h>
 
 #include "update/file_sha.h"
 #include "update/manifest.h"
@@ -40,12 +41,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  // The peak of this program itself: getrusage's ru_maxrss would carry over
+  // the peak of the process that forked it before the exec.
+  long peakKiB = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      if (std::strncmp(line, "VmHWM:", 6) == 0) peakKiB = std::atol(line + 6);
+    }
+    std::fclose(f);
+  }
   if (!ok) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  std::printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+  std::printf("%.6f %ld\n", seconds, peakKiB);
   return 0;
 }
