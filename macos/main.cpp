@@ -1,6 +1,8 @@
 // VorkantaVux: the launcher of VorkantaVux.app. main() is the start-up
 // sequence, one call per step; each step lives with the subsystem that owns it.
 
+#include <csignal>
+
 #include "core/command_line.h"
 #include "core/dialogs.h"
 #include "core/executable.h"
@@ -19,10 +21,12 @@
 int main(int argc, char** argv) {
   // SIGTERM, SIGINT and SIGHUP end the launcher like closing the window.
   startShutdownSignals();
+  // A write past the file-size limit fails with EFBIG and is reported like a
+  // full disk, instead of killing the launcher in the middle of a download.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   // 1. The command line: launch mode and "noupdate".
   LaunchOptions options = readCommandLine(argc, argv);
-  (void)options;
 
   // 2. The executable, its links resolved.
   auto executable = locateExecutable();

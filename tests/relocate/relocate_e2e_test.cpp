@@ -59,6 +59,10 @@ TEST(RelocateE2E, DownloadedBundleMovesToDesktopAndStartsThere) {
   TempDir tmp;
   std::string home = tmp / "home";
   std::string original = makeTestBundle(home + "/Downloads", "VorkantaVux.app");
+  // The copy starts without "noupdate": its update check must stay on this
+  // machine, so the bundle carries the launcher built for the test port.
+  fs::copy_file(VUX_TESTUPDATE_EXECUTABLE, original + "/Contents/MacOS/VorkantaVux",
+                fs::copy_options::overwrite_existing);
   std::string installed = home + "/Desktop/VorkantaVux.app";
   std::string installedLauncher = installed + "/Contents/MacOS/VorkantaVux";
   LaunchEnv env{.home = home, .zenity = FakeZenity(tmp / "zenity"), .skipRelocate = false};
