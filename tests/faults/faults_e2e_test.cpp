@@ -245,6 +245,12 @@ TEST(FaultsE2E, UpdateServerFaults) {
          s.server->route("/vux/update/latest.json", {{"status", 500}, {"body", "oops"}});
        },
        [](const std::string& m) { EXPECT_EQ(m, "latest.json HTTP 500"); }},
+      {"stalled",
+       [](UpdateStage& s) {
+         s.serve(s.certs);
+         s.server->route("/vux/update/latest.json", {{"delay", 30}, {"body", "{}"}});
+       },
+       [](const std::string& m) { EXPECT_NE(m.find("imeout"), std::string::npos) << m; }},
       {"not JSON",
        [](UpdateStage& s) {
          s.serve(s.certs);
@@ -284,6 +290,14 @@ TEST(FaultsE2E, UpdateServerFaults) {
          s.offer("/p.zip", std::string(64, '0'));
        },
        [](const std::string& m) { EXPECT_EQ(m, "το πακέτο Mac δεν ταιριάζει (SHA-256)"); }},
+      {"truncated download",
+       [](UpdateStage& s) {
+         s.serve(s.certs);
+         s.package(s.tmp / "p.zip");
+         s.server->route("/p.zip", {{"file", s.tmp / "p.zip"}, {"truncate", 100}});
+         s.offer("/p.zip", *fileSHA(s.tmp / "p.zip"));
+       },
+       [](const std::string& m) { EXPECT_TRUE(m.starts_with("δεν κατέβηκε το πακέτο Mac:\n")) << m; }},
       {"huge number of entries, no bundle",
        [](UpdateStage& s) {
          s.serve(s.certs);
@@ -338,4 +352,30 @@ TEST(FaultsE2E, DiskFullDuringTheDownload) {
       EXPECT_TRUE(m.starts_with("δεν κατέβηκε το πακέτο Mac:\n")) << m;
     });
   }
+}
+
+TEST(FaultsE2E, SecondLauncherRunningDuringAnUpdate) {
+  UpdateStage s;
+  s.serve(s.certs);
+  // The new version: the launcher and its web application at 1.5.12.
+  std::string staged = makeTestBundle(s.tmp / "staged", "VorkantaVux.app");
+  putFile(staged + "/Contents/Resources/app/VERSION", "1.5.12\n");
+  writeZip(s.tmp / "new.zip", treeEntries(s.tmp / "staged", ""));
+  s.server->route("/new.zip", {{"file", s.tmp / "new.zip"}});
+  s.offer("/new.zip", *fileSHA(s.tmp / "new.zip"));
+
+  // Another launcher of the same user, window open.
+  std::string other = makeTestBundle(s.tmp / "Other", "VorkantaVux.app");
+  std::string data = s.support + "/data";
+  pid_t running = startLauncher(other + "/Contents/MacOS/VorkantaVux", {"noupdate"}, s.env);
+  ASSERT_TRUE(eventually(90, [&] { return s.pageLoaded(data); }));
+
+  pid_t updating = s.start({});
+  EXPECT_EQ(waitExit(updating, 120), 0);
+  // The relaunch script ends it like a shutdown request: exit steps, status 0.
+  EXPECT_EQ(waitExit(running, 60), 0);
+  EXPECT_TRUE(eventually(10, [&] { return processesUnder(other).empty(); })) << "its server outlived it";
+  EXPECT_TRUE(eventually(60, [&] { return slurp(s.bundle + "/Contents/Resources/app/VERSION") == "1.5.12\n"; }));
+  EXPECT_TRUE(eventually(60, [&] { return !processesUnder(s.bundle).empty(); })) << "the new version did not start";
+  EXPECT_EQ(slurp(s.support + "/vux-update.log"), "<missing>");
 }

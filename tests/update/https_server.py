@@ -7,7 +7,8 @@ Writes the port it listens on to DIR/port once it accepts connections.
 Answers from DIR/routes.json, read anew for every request:
   {"/path": {"status": 200, "body": "text" | "file": "/abs/path",
              "headers": {"Name": "value"}, "delay": seconds,
-             "trickle": {"bytes": n, "then_sleep": seconds}}}
+             "trickle": {"bytes": n, "then_sleep": seconds},
+             "truncate": n}}
 /redirect/N answers 302 to /redirect/N-1; /redirect/0 answers 200 "arrived".
 Every request is appended to DIR/requests.log as one JSON line.
 """
@@ -55,6 +56,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 body = f.read()
         else:
             body = route.get("body", "").encode()
+        truncate = route.get("truncate")
+        if truncate is not None:
+            # Promise the whole body, send the first bytes, hang up.
+            self.send_response(route.get("status", 200))
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body[:truncate])
+            self.wfile.flush()
+            self.close_connection = True
+            return
         trickle = route.get("trickle")
         if trickle:
             self.send_response(route.get("status", 200))
