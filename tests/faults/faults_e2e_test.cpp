@@ -250,7 +250,7 @@ TEST(FaultsE2E, UpdateServerFaults) {
          s.serve(s.certs);
          s.server->route("/vux/update/latest.json", {{"delay", 30}, {"body", "{}"}});
        },
-       [](const std::string& m) { EXPECT_NE(m.find("imeout"), std::string::npos) << m; }},
+       [](const std::string& m) { EXPECT_NE(m.find("timed out after 12"), std::string::npos) << m; }},
       {"not JSON",
        [](UpdateStage& s) {
          s.serve(s.certs);
