@@ -5,7 +5,9 @@ TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
-XVFB = xvfb-run -a -s "-screen 0 1920x1080x24"
+# -noreset: between two tests no client may be connected, and a server that
+# resets then refuses the next test's first connection for a moment.
+XVFB = xvfb-run -a -s "-screen 0 1920x1080x24 -noreset"
 
 .PHONY: run test deps build asan-test tsan-test fuzz bench clean
 

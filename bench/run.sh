@@ -13,7 +13,7 @@ cc -O2 -o "$out/baseline_window" bench/baseline_window.c $(pkg-config --cflags -
 cc -O2 -shared -fPIC -o "$out/trace_preload.so" bench/trace_preload.c -ldl
 
 echo "== start to page, memory, exit latency"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
   python3 bench/start_to_page.py "$build" "$out/baseline_window" "$PWD/$out/trace_preload.so" 20 \
   | tee "$out/start_to_page.json"
 

@@ -163,7 +163,9 @@ TEST(FaultsE2E, UnwritableHomeOrDataDirectoryStillOpensTheWindow) {
     Stage s;
     auto homeBefore = outsideOwnPlaces(s.home);
     pid_t pid = s.startWithMounts(c.mounts(s), {"noupdate"});
-    ASSERT_TRUE(eventually(90, [&] { return showsWindow(pid); })) << "no window";
+    ASSERT_TRUE(eventually(90, [&] { return showsWindow(pid); }))
+        << "no window; dialogs: " << s.env.zenity->calls().size() << "; launcher said: "
+        << slurp(s.tmp / "launcher.out");
     // The page cannot write the exit flag here: the user's way out instead.
     ::kill(pid, SIGTERM);
     EXPECT_EQ(waitExit(pid, 20), 0);
