@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/files.h"
+#include "core/hex.h"
 #include "core/locations.h"
 #include "core/path.h"
 #include "platform/tools.h"
@@ -30,13 +31,7 @@ std::string sha256Hex(const std::string& bytes) {
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
     return "";
   }
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 0xf];
-  }
-  return out;
+  return lowerHex(digest, length);
 }
 
 std::string deviceID() { return deviceID(machineIdPath(), platformUUID); }
